@@ -22,12 +22,18 @@ namespace {
 // or the page is full; advances *i past the words placed.
 void PlaceImageWords(std::uint8_t* data, std::uint32_t device_index, ImageKind kind, std::uint32_t last,
                      std::uint32_t* i) {
+    // Built in a local page first: a store through data could alias DeviceTable, which would make
+    // every ImageByte read the model afresh.
+    std::uint8_t page[FLASH_PAGE_SIZE];
+    std::uint32_t word = *i;
     std::uint32_t j = 0;
     do {
-        for (std::uint32_t k = 0; k < 4; ++k) data[4 * j + k] = ImageByte(device_index, kind, k, *i);
-        ++*i;
+        for (std::uint32_t k = 0; k < 4; ++k) page[4 * j + k] = ImageByte(device_index, kind, k, word);
+        ++word;
         ++j;
-    } while (*i <= last && j < WORDS_PER_PAGE);
+    } while (word <= last && j < WORDS_PER_PAGE);
+    std::memcpy(data, page, 4 * j);
+    *i = word;
 }
 
 // Pages the program and verify passes walk: every page that holds one of image words 0 to `last`.
