@@ -30,7 +30,14 @@ struct Window {
     LONG_PTR user = 0;  // DWL_USER
 };
 
-// Forgets every window, the Ctrl state, and turns recording back on.
+// A ShowWindow call on a control of a window.
+struct ShowCall {
+    HWND window;
+    int id;
+    int command;  // SW_SHOW or SW_HIDE
+};
+
+// Forgets every window, the Ctrl state, the sheets and message boxes, and turns recording back on.
 void Reset();
 // A window with the given controls (ids and classes); gives its handle.
 HWND CreateWindowRecord(const std::vector<Control>& controls);
@@ -40,6 +47,8 @@ Control* ControlOf(HWND hwnd, int id);
 std::vector<std::string> TextsOf(HWND hwnd, int id);
 // Positions sent to one control with PBM_SETPOS, in order.
 std::vector<int> PositionsOf(HWND hwnd, int id);
+// Every ShowWindow call on a control since the last Reset, in order.
+const std::vector<ShowCall>& ShowCalls();
 
 // What GetKeyState(VK_CONTROL) reports.
 void SetCtrlHeld(bool held);

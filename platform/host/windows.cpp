@@ -1,7 +1,8 @@
-// The stand-in's window records and the dialog-control and keyboard calls served from them.
+// The stand-in's window records and the dialog-control, window and keyboard calls served from them.
 #include <memory>
 
 #include "platform/host/stand_in.h"
+#include "platform/host/property_sheet.h"
 
 namespace host {
 
@@ -10,6 +11,18 @@ namespace {
 std::vector<std::unique_ptr<Window>> g_windows;
 bool g_ctrl_held = false;
 bool g_recording = true;
+std::vector<ShowCall> g_show_calls;
+
+// A control's window handle is the address of its record, which stays put while its window lives.
+Control* ControlOfHandle(HWND hwnd, HWND* window) {
+    for (const auto& w : g_windows)
+        for (Control& c : w->controls)
+            if (reinterpret_cast<HWND>(&c) == hwnd) {
+                *window = reinterpret_cast<HWND>(w.get());
+                return &c;
+            }
+    return nullptr;
+}
 
 }  // namespace
 
@@ -17,6 +30,8 @@ void Reset() {
     g_windows.clear();
     g_ctrl_held = false;
     g_recording = true;
+    g_show_calls.clear();
+    ResetSheets();
 }
 
 HWND CreateWindowRecord(const std::vector<Control>& controls) {
@@ -56,6 +71,8 @@ std::vector<int> PositionsOf(HWND hwnd, int id) {
     return out;
 }
 
+const std::vector<ShowCall>& ShowCalls() { return g_show_calls; }
+
 void SetCtrlHeld(bool held) { g_ctrl_held = held; }
 void SetRecording(bool on) { g_recording = on; }
 
@@ -79,6 +96,34 @@ LRESULT WINAPI SendDlgItemMessageA(HWND hDlg, int nIDDlgItem, UINT Msg, WPARAM w
     }
     c->messages.push_back(m);
     return Msg == WM_SETTEXT ? TRUE : 0;
+}
+
+HWND WINAPI GetDlgItem(HWND hDlg, int nIDDlgItem) {
+    return reinterpret_cast<HWND>(host::ControlOf(hDlg, nIDDlgItem));
+}
+
+BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
+    HWND window = nullptr;
+    host::Control* c = host::ControlOfHandle(hWnd, &window);
+    if (c == nullptr) return FALSE;
+    const bool was_visible = c->visible;
+    c->visible = nCmdShow != SW_HIDE;
+    if (host::g_recording) host::g_show_calls.push_back({window, c->id, nCmdShow});
+    return was_visible ? TRUE : FALSE;
+}
+
+LONG_PTR WINAPI GetWindowLongPtrA(HWND hWnd, int nIndex) {
+    host::Window* w = host::WindowOf(hWnd);
+    if (w == nullptr || nIndex != DWLP_USER) return 0;
+    return w->user;
+}
+
+LONG_PTR WINAPI SetWindowLongPtrA(HWND hWnd, int nIndex, LONG_PTR dwNewLong) {
+    host::Window* w = host::WindowOf(hWnd);
+    if (w == nullptr || nIndex != DWLP_USER) return 0;
+    const LONG_PTR previous = w->user;
+    w->user = dwNewLong;
+    return previous;
 }
 
 SHORT WINAPI GetKeyState(int nVirtKey) {
