@@ -1,5 +1,32 @@
 #!/usr/bin/env bash
-# Runs the tool on simulated interfaces.
+# Runs the tool under Wine on simulated interfaces: one of each model, on older firmware. Each
+# interface's flash is kept in build/windows-x64-sim/flash/, so a second run sees the first run's update.
 set -euo pipefail
-echo "run: the update program comes with the update interface; nothing to run yet." >&2
-exit 0
+cd "$(dirname "$0")/.."
+root=$(pwd)
+build="$root/build/windows-x64-sim"
+
+if [ -z "${DISPLAY:-}" ]; then
+  cat >&2 <<'EOF'
+run: there is no display ($DISPLAY is empty), and the tool is a Windows program with a window.
+run: on a machine without a screen, give it a virtual one:
+run:     xvfb-run -a tools/run.sh
+run: (the window is then invisible; take a screenshot to see it, and end the run with Ctrl+C).
+EOF
+  exit 1
+fi
+
+tools/setup.sh
+cmake --preset windows-x64-sim >/dev/null
+cmake --build --preset windows-x64-sim --target flashtool_program -j "$(nproc)"
+
+export WINEPREFIX="$build/wine-prefix"
+export WINEDEBUG=-all
+# No Mono/Gecko installer prompts and no desktop menu entries in a new prefix.
+export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe=d"
+# Windows sees the Linux file system as drive Z:.
+export FLASHSIM_FLASH_DIR="Z:$build/flash"
+
+[ -d "$WINEPREFIX" ] || echo "run: first start: Wine prepares $WINEPREFIX (a few seconds)"
+echo "run: the interfaces' flash is kept in $build/flash (remove it to start again from older firmware)"
+exec wine "$build/SolvaneFlashUpdate.exe"

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets up a new Debian machine, builds every preset and runs every test.
+# Sets up a new Debian machine, builds every preset and runs every test: the host tests (with and
+# without sanitizers), then the Wine tests of the programs (their own Xvfb display and Wine prefixes).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,3 +17,5 @@ echo "== tests (sanitizers)"
 ctest --preset host-asan -j "$jobs"
 echo "== tests"
 ctest --preset host -j "$jobs"
+echo "== tests under Wine"
+ctest --test-dir build/windows-x64-sim/tests/wine -L wine -j "$jobs" --output-on-failure

@@ -35,3 +35,9 @@ foreach(call SetupDiGetClassDevsA SetupDiEnumDeviceInterfaces SetupDiGetDeviceIn
     message(FATAL_ERROR "${PROGRAM} does not import ${call}")
   endif()
 endforeach()
+
+# Nothing of the simulated interfaces: neither their calls nor the sim program's set-up.
+file(STRINGS ${PROGRAM} sim_traces REGEX "FLASHSIM_|SimCreateFileA|SimDeviceIoControl|SimSetupDi")
+if(sim_traces)
+  message(FATAL_ERROR "${PROGRAM} carries parts of the simulated interfaces: ${sim_traces}")
+endif()
