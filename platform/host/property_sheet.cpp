@@ -138,6 +138,9 @@ INT_PTR WINAPI PropertySheetA(LPCPROPSHEETHEADERA header) {
                 SetCtrlHeld(false);
                 break;
             }
+            case SheetAction::Run:
+                if (step.run) step.run();
+                break;
             case SheetAction::CloseOk:
             case SheetAction::CloseCancel:
             case SheetAction::CloseBox:

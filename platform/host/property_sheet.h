@@ -2,6 +2,7 @@
 // dialog template and plays the user's actions a test hands it; both record what they were given.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,11 +18,13 @@ enum class SheetAction {
     CloseOk,
     CloseCancel,
     CloseBox,
+    Run,                  // calls `run` while the sheet is open (an interface unplugged, a fault armed)
 };
 
 struct SheetStep {
     SheetAction action;
     int page = 0;
+    std::function<void()> run = nullptr;
 };
 
 // What one PropertySheetA call was given and did.
