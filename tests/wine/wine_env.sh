@@ -19,6 +19,7 @@ wine_env_start() {
   Xvfb -displayfd 9 -screen 0 1024x768x24 -nolisten tcp 9>"$display_file" >/dev/null 2>&1 &
   WINE_ENV_XVFB_PID=$!
   trap wine_env_stop EXIT
+  trap 'exit 1' INT TERM
   local waited=0
   until [ -s "$display_file" ] && grep -q '^[0-9]' "$display_file"; do
     kill -0 "$WINE_ENV_XVFB_PID" 2>/dev/null || wine_env_fail "Xvfb did not start"
@@ -30,6 +31,7 @@ wine_env_start() {
 }
 
 wine_env_stop() {
+  if [ -n "${WINE_ENV_CHILD:-}" ]; then kill "$WINE_ENV_CHILD" 2>/dev/null || true; fi
   if [ -n "${WINEPREFIX:-}" ]; then wineserver -k >/dev/null 2>&1 || true; fi
   if [ -n "${WINE_ENV_XVFB_PID:-}" ]; then
     kill "$WINE_ENV_XVFB_PID" 2>/dev/null || true
@@ -44,7 +46,11 @@ wine_env_run() {
   local seconds="$1"
   shift
   local rc=0
-  timeout -k 5 "$seconds" wine "$@" || rc=$?
+  # In the background, so that a test stopped from outside ends at once and cleans up.
+  timeout -k 5 "$seconds" wine "$@" &
+  WINE_ENV_CHILD=$!
+  wait "$WINE_ENV_CHILD" || rc=$?
+  WINE_ENV_CHILD=
   return "$rc"
 }
 
