@@ -58,8 +58,11 @@ HWND WaitForWindow(const char* caption) {
 // The GUI thread may be busy; a message that does not come back in time fails the test, never hangs it.
 LRESULT Send(HWND w, UINT msg, WPARAM wp, LPARAM lp, DWORD timeout_ms = kStepTimeoutMs) {
     DWORD_PTR result = 0;
-    if (!SendMessageTimeoutA(w, msg, wp, lp, SMTO_NORMAL, timeout_ms, &result))
-        Abort("message 0x" + std::to_string(msg) + " got no answer in time");
+    if (!SendMessageTimeoutA(w, msg, wp, lp, SMTO_NORMAL, timeout_ms, &result)) {
+        char what[64];
+        std::snprintf(what, sizeof what, "message 0x%04X got no answer in time", msg);
+        Abort(what);
+    }
     return static_cast<LRESULT>(result);
 }
 
@@ -173,7 +176,7 @@ DWORD WINAPI Drive(LPVOID) {
 }
 
 // Reads a whole flash file as the simulator keeps it.
-std::vector<std::uint8_t> ReadFile(const std::string& name) {
+std::vector<std::uint8_t> ReadFlashFile(const std::string& name) {
     std::vector<std::uint8_t> bytes;
     if (std::FILE* f = std::fopen(name.c_str(), "rb")) {
         bytes.resize(sim::kFlashSize);
@@ -204,7 +207,7 @@ int CheckFlash(bool fallback_rewritten) {
         }
     }
     Expect(kmz >= 0 && !world.devices[kmz].flash_file.empty(), "no Solvane KMZ with a flash file (FLASHSIM_FLASH_DIR?)");
-    const std::vector<std::uint8_t> flash = ReadFile(world.devices[kmz].flash_file);
+    const std::vector<std::uint8_t> flash = ReadFlashFile(world.devices[kmz].flash_file);
     Expect(flash.size() == sim::kFlashSize, "flash file " + world.devices[kmz].flash_file + " is not 2 MB");
 
     const std::uint32_t region_size = 8 * sim::kSectorSize;
