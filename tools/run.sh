@@ -6,6 +6,10 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 build="$root/build/windows-x64-sim"
 
+tools/setup.sh
+cmake --preset windows-x64-sim >/dev/null
+cmake --build --preset windows-x64-sim --target flashtool_program -j "$(nproc)"
+
 if [ -z "${DISPLAY:-}" ]; then
   cat >&2 <<'EOF'
 run: there is no display ($DISPLAY is empty), and the tool is a Windows program with a window.
@@ -15,10 +19,6 @@ run: (the window is then invisible; take a screenshot to see it, and end the run
 EOF
   exit 1
 fi
-
-tools/setup.sh
-cmake --preset windows-x64-sim >/dev/null
-cmake --build --preset windows-x64-sim --target flashtool_program -j "$(nproc)"
 
 export WINEPREFIX="$build/wine-prefix"
 export WINEDEBUG=-all
