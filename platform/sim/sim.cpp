@@ -143,7 +143,10 @@ bool Serve(Device& dev, std::uint32_t code, const std::uint8_t* in, std::uint32_
     }
     if (ok && f != nullptr && f->kind == FaultKind::ShortReply) filled = std::min(filled, f->arg);
     if (returned != nullptr) *returned = filled;
-    if (ok && f != nullptr && f->kind == FaultKind::PowerCut) dev.powered_off = true;
+    if (ok && f != nullptr && f->kind == FaultKind::PowerCut) {
+        dev.powered_off = true;
+        if (g_world.on_power_cut) g_world.on_power_cut(static_cast<int>(&dev - g_world.devices.data()));
+    }
     return ok;
 }
 
@@ -329,6 +332,7 @@ HANDLE WINAPI SimCreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwS
     HANDLE result = INVALID_HANDLE_VALUE;
     for (const sim::Interface& itf : g_world.interfaces) {
         if (itf.device < 0 || itf.path != e.path) continue;
+        if (g_world.on_open) g_world.on_open(itf.device);
         sim::Device& dev = g_world.devices[itf.device];
         e.device = itf.device;
         // Share mode 0 is exclusive: a second open of an open interface fails, as on Windows.

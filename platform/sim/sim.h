@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,10 @@ struct World {
     std::vector<std::uint32_t> members_asked;
     std::vector<std::uint32_t> class_flags;
     int open_handles = 0;
+    // Test hooks, each given the device index: when a power cut takes effect (right after the
+    // request it follows), and before an open of the device's interface is decided.
+    std::function<void(int)> on_power_cut;
+    std::function<void(int)> on_open;
 };
 
 World& world();
