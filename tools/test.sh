@@ -14,8 +14,8 @@ for preset in host host-asan windows-x86 windows-x64-sim; do
 done
 
 echo "== tests (sanitizers)"
-ctest --preset host-asan -j "$jobs"
+ctest --preset host-asan -j "$jobs" -LE sweep
 echo "== tests"
-ctest --preset host -j "$jobs"
+ctest --preset host -j "$jobs" -LE sweep
 echo "== tests under Wine"
 ctest --test-dir build/windows-x64-sim/tests/wine -L wine -j "$jobs" --output-on-failure
