@@ -69,8 +69,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int i = 0; i < count; ++i) {
         const std::string path = MakePath(in);
         if (in.ConsumeBool()) {
-            const int d = sim::AddDevice(in.ConsumeIntegralInRange(0, 2), 1, 0, path);
-            sim::device(d).unplugged = in.ConsumeIntegralInRange(0, 3) == 0;
+            // An interface with a device behind it, which may be unplugged; discovery reads no flash.
+            sim::Device dev;
+            dev.model = in.ConsumeIntegralInRange(0, 2);
+            dev.unplugged = in.ConsumeIntegralInRange(0, 3) == 0;
+            sim::world().devices.push_back(dev);
+            sim::world().interfaces.push_back({path, static_cast<int>(sim::world().devices.size()) - 1});
         } else {
             sim::AddForeign(path);
         }

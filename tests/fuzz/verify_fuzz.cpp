@@ -76,6 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int faulty = in.ConsumeIntegralInRange(0, 3);
     for (int f = 0; f < faulty; ++f) {
         const std::uint32_t at = in.ConsumeIntegralInRange<std::uint32_t>(0, pages - 1);
+        if (faults[at].kind != sim::FaultKind::PowerCut) continue;  // one fault per read
         faults[at] = fuzz::TakeFault(in);
         dev.faults.push_back({faults[at].kind, static_cast<long>(at) + 1, faults[at].arg});
     }
