@@ -2,6 +2,7 @@
 // into DeviceTable; the acceptance rule is plain string work on the reported paths.
 #include "device/device_table.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "platform/win32.h"
@@ -53,7 +54,8 @@ int EnumerateDevices(char (*paths)[DEVICE_PATH_SIZE]) {
 
         DWORD required = 0;
         SetupDiGetDeviceInterfaceDetailA(set, &data, nullptr, 0, &required, nullptr);
-        if (required == 0) break;
+        // A size without room for the path's NUL is no usable size either: the block must hold cbSize.
+        if (required <= offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_A, DevicePath)) break;
 
         auto* detail = static_cast<PSP_DEVICE_INTERFACE_DETAIL_DATA_A>(LocalAlloc(LMEM_ZEROINIT, required));
         if (detail == nullptr) break;

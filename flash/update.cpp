@@ -89,7 +89,15 @@ void RunUpdate(HWND page, std::uint32_t device_index) {
     std::int32_t r = 0;
     if (rewrite_fallback) {
         r = UpdateRegion(page, device_index, IMAGE_FALLBACK);
-        if (r == 0) r = UpdateRegion(page, device_index, IMAGE_MAIN);
+        if (r == 0) {
+            r = UpdateRegion(page, device_index, IMAGE_MAIN);
+        } else {
+            // The next update rewrites the fallback only when page 0 reads blank or corrupt. A failed
+            // fallback can still hold an intact-looking page 0 (its first erase failed, or the first
+            // page was written and another page was not), so it is erased again: the region then reads
+            // as an unfinished fallback, whatever the next update's Ctrl state.
+            EraseRegion(page, path, IMAGE_FALLBACK, device_index);
+        }
     } else {
         r = UpdateRegion(page, device_index, IMAGE_MAIN);
     }

@@ -126,6 +126,7 @@ TEST_F(Discovery, EnumerationFailuresKeepWhatWasWritten) {
         {"detail read fails at the second member", [](sim::EnumPlan& p) { p.detail_fail_at_member = 1; }, 1, 0},
         {"size query reports no size at the second member", [](sim::EnumPlan& p) { p.no_size_at_member = 1; }, 1, 0},
         {"allocation fails for the second member", [](sim::EnumPlan& p) { p.alloc_fail_at = 2; }, 1, 1},
+        {"size query reports less than the fixed part", [](sim::EnumPlan& p) { p.tiny_size_at_member = 1; }, 1, 0},
         {"no device information set", [](sim::EnumPlan& p) { p.no_set = true; }, 0, 0},
         {"a null device information set", [](sim::EnumPlan& p) { p.null_set = true; }, 0, 0},
     };

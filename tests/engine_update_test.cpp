@@ -163,8 +163,8 @@ TEST_F(Update, FailureRoads) {
     } rows[] = {
         {"main verify, one error: plural", 2, false, {{2048, 2}}, Cut(kMainTexts, 4, "Verify failed, 1 errors"),
          Join({{"R0", "R0"}, kMainRuns}), 0, 130, 330},
-        {"fallback verify: the main region gets nothing", 1, true, {{0, 3}, {1813, 2}},
-         Cut(kFallbackTexts, 4, "Verify fallback, 2 errors"), Join({{"R0"}, kFallbackRuns}), 0, 0, 0},
+        {"fallback verify: the main region gets nothing, the fallback is erased again", 1, true, {{0, 3}, {1813, 2}},
+         Cut(kFallbackTexts, 4, "Verify fallback, 2 errors"), Join({{"R0"}, kFallbackRuns, {"E0-7"}}), 0, 0, 0},
         {"DSP verify: no DSP stamp, no FireWire region", 2, false, {{4500, 2}},
          Join({kMainTexts, Cut(kDspTexts, 4, "Verify dsp firmware, 1 errors")}),
          Join({{"R0", "R0"}, kMainRuns, kDspRuns}), 1, 0xFFFFFFFF, 330},
@@ -188,6 +188,39 @@ TEST_F(Update, FailureRoads) {
             EXPECT_EQ(ReadVersionStamp(Path(d), DSP_STAMP_ADDRESS), row.dsp_stamp);
             EXPECT_EQ(ReadVersionStamp(Path(d), FIREWIRE_STAMP_ADDRESS), row.firewire_stamp);
         }
+    }
+}
+
+// A fallback region that failed is left reading blank, so the next update writes it again even
+// without Ctrl, also when its page 0 had kept or received intact-looking content.
+TEST_F(Update, FailedFallbackIsRewrittenByTheNextUpdate) {
+    struct Row {
+        const char* label;
+        int model;
+        sim::FaultKind kind;
+        std::uint32_t code, number;  // the request that the fault hits (first occurrence)
+    } rows[] = {
+        {"erase of sector 0 fails: page 0 keeps the older fallback", 1, sim::FaultKind::FailRequest,
+         sim::kIoctlEraseSector, 0},
+        {"one page write ignored after page 0 was written", 2, sim::FaultKind::WriteIgnored, sim::kIoctlWritePage, 5},
+        {"Solvane ZQ, a page write only partly done", 0, sim::FaultKind::PartialWrite, sim::kIoctlWritePage, 700},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        const long n = RequestNumber(row.model, true, row.code, row.number, 1);
+        const int d = Start(row.model, true, [&](sim::Device& dev) { dev.faults.push_back({row.kind, n, 10}); });
+        ASSERT_NE(Texts().back(), "Verify ok");
+        for (int b = 0; b < 256; ++b) ASSERT_EQ(sim::device(d).flash[b], 0xFF) << "page 0 byte " << b;
+
+        sim::device(d).faults.clear();
+        host::SetCtrlHeld(false);
+        host::Reset();
+        page = NewPage();
+        RunUpdate(page, static_cast<std::uint32_t>(d));
+        EXPECT_EQ(Texts().front(), "Erasing fallback..");
+        EXPECT_EQ(Texts().back(), "Verify ok");
+        const std::vector<std::uint8_t> image = ImageBytes(row.model, IMAGE_FALLBACK);
+        EXPECT_TRUE(std::equal(image.begin(), image.end(), sim::device(d).flash.begin()));
     }
 }
 

@@ -283,7 +283,8 @@ BOOL WINAPI SimSetupDiGetDeviceInterfaceDetailA(HDEVINFO DeviceInfoSet,
         static_cast<DWORD>(offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_A, DevicePath) + path.size() + 1);
     if (DeviceInterfaceDetailData == nullptr) {
         // The size query: the call fails and reports the size, as the platform does.
-        if (RequiredSize != nullptr && member != g_world.plan.no_size_at_member) *RequiredSize = needed;
+        if (RequiredSize != nullptr && member != g_world.plan.no_size_at_member)
+            *RequiredSize = member == g_world.plan.tiny_size_at_member ? 2 : needed;
         return FALSE;
     }
     if (member == g_world.plan.detail_fail_at_member) return FALSE;

@@ -73,6 +73,7 @@ struct EnumPlan {
     bool null_set = false;               // ... or gives a null handle
     long detail_fail_at_member = -1;     // the detail read fails at this member index
     long no_size_at_member = -1;         // the size query reports no size at this member index
+    long tiny_size_at_member = -1;       // the size query reports 2 bytes at this member index
     long alloc_fail_at = -1;             // the n-th LocalAlloc (1-based) of the world fails
 };
 
