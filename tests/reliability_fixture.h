@@ -341,8 +341,8 @@ inline std::vector<long> Points(const Plan& plan, long stride) {
 struct CaseResult {
     bool passed = true;
     int false_successes = 0;
-    // Findings the sweeps report rather than fail on: a stamp left wrong under "Verify ok", and a
-    // fallback that failed and that an update without Ctrl then leaves as it is.
+    // A stamp left wrong under "Verify ok" (no verify reads a stamp), which the sweeps report, and
+    // a failed fallback that an update without Ctrl then leaves as it is, which they fail on.
     int stamp_left_wrong = 0;
     int fallback_left = 0;
     std::string problem;  // why it did not pass

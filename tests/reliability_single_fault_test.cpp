@@ -86,17 +86,11 @@ CaseResult FaultAndRecover(Bench& bench, const FaultType& type, long n) {
     const Strings texts = bench.Texts();
     if (texts.empty() || texts.back() != "Verify ok") fail("the next update does not end with \"Verify ok\"");
     if (bench.FirstDifference(bench.want_new) >= 0 && bench.FirstDifference(bench.want_old_fallback) >= 0) {
-        // A fallback that failed while page 0 kept content (its erase failed, or its verify failed after
-        // page 0 was written) reads as neither blank nor corrupt: only an update with Ctrl writes it again.
+        // A failed fallback must read as unfinished (page 0 blank), or an update without Ctrl keeps it.
         const bool only_fallback = std::equal(bench.dev().flash.begin() + static_cast<long>(RegionBytes(bench.model)),
                                               bench.dev().flash.end(), bench.want_new.begin() + static_cast<long>(RegionBytes(bench.model)));
-        if (fallback_failed && only_fallback) {
-            ++result.fallback_left;
-            bench.Run(true);
-            if (bench.FirstDifference(bench.want_new) >= 0) fail("an update with Ctrl does not repair the fallback");
-        } else {
-            fail("after the next update flash differs at byte " + std::to_string(bench.FirstDifference(bench.want_new)));
-        }
+        if (fallback_failed && only_fallback) ++result.fallback_left;
+        fail("after the next update flash differs at byte " + std::to_string(bench.FirstDifference(bench.want_new)));
     }
     sim::world().on_open = nullptr;
     return result;
@@ -127,6 +121,7 @@ TEST(SingleFault, NoFalseSuccessAndTheNextUpdateRepairs) {
             EXPECT_EQ(o.tried, static_cast<long>(at.size()));
             EXPECT_EQ(o.passed, o.tried) << Join(o.problems);
             EXPECT_EQ(o.false_successes, 0);
+            EXPECT_EQ(o.fallback_left, 0);
         }
     }
 }

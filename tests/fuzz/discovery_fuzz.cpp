@@ -64,6 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     plan.null_set = in.ConsumeIntegralInRange(0, 31) == 0;
     plan.detail_fail_at_member = in.ConsumeIntegralInRange(-1, 10);
     plan.no_size_at_member = in.ConsumeIntegralInRange(-1, 10);
+    plan.tiny_size_at_member = in.ConsumeIntegralInRange(-1, 10);
     plan.alloc_fail_at = in.ConsumeIntegralInRange(-1, 10);
     const int count = in.ConsumeIntegralInRange(0, 12);
     for (int i = 0; i < count; ++i) {
@@ -81,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     // What the platform lists and where the enumeration must end: the first member without a
-    // size, a block or a detail, or the fourth entry.
+    // usable size, a block or a detail, or the fourth entry.
     struct Entry {
         std::string path;
         int model;
@@ -92,7 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const sim::Interface& itf : sim::world().interfaces) {
         if (!listed || want.size() == MAX_DEVICES) break;
         if (itf.device >= 0 && sim::device(itf.device).unplugged) continue;
-        if (member == plan.no_size_at_member || member + 1 == plan.alloc_fail_at || member == plan.detail_fail_at_member)
+        if (member == plan.no_size_at_member || member == plan.tiny_size_at_member || member + 1 == plan.alloc_fail_at ||
+            member == plan.detail_fail_at_member)
             break;
         const int model = AcceptedModel(itf.path);
         if (model >= 0) want.push_back({itf.path.c_str(), model});
