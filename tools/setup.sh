@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Installs what the builds and tests need on a Debian machine (run as root, or with sudo available).
+# Installs what the builds and tests need on a Debian machine (run as root, or with sudo available),
+# and any further Debian packages named as arguments.
 set -euo pipefail
 
 packages=(cmake make g++ python3 libgtest-dev libgmock-dev libbenchmark-dev
           g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64
-          wine wine64 xvfb xauth)
+          wine wine64 xvfb xauth "$@")
 
 missing=()
 for p in "${packages[@]}"; do
