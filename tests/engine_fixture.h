@@ -17,17 +17,14 @@
 #include "flash/update.h"
 #include "platform/host/stand_in.h"
 #include "platform/sim/sim.h"
+#include "tests/process_state.h"
 
 namespace engine_test {
 
 class EngineWorld : public ::testing::Test {
 protected:
     void SetUp() override {
-        sim::Reset();
-        host::Reset();
-        std::memset(&DeviceTable, 0, sizeof DeviceTable);
-        LastProgress = 0;
-        UpdateVerified = 0;
+        ResetProcessState();
         page = NewPage();
     }
     void TearDown() override { EXPECT_EQ(sim::world().open_handles, 0) << "a handle was left open"; }

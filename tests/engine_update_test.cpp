@@ -45,11 +45,8 @@ class Update : public EngineWorld {
 protected:
     // A fresh interface of the model with older firmware, prepared, then one update of it.
     int Start(int model, bool ctrl, const std::function<void(sim::Device&)>& prepare = nullptr) {
-        sim::Reset();
-        host::Reset();
+        ResetProcessState();
         page = NewPage();
-        LastProgress = 0;
-        UpdateVerified = 0;
         const int d = Add(model);
         sim::FillOldFirmware(d);
         if (prepare) prepare(sim::device(d));

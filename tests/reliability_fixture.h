@@ -145,11 +145,7 @@ inline bool SplitRegions(const Strings& texts, std::vector<RegionRun>* runs, std
 class Bench {
 public:
     explicit Bench(int model_) : model(model_) {
-        sim::Reset();
-        host::Reset();
-        std::memset(&DeviceTable, 0, sizeof DeviceTable);
-        LastProgress = 0;
-        UpdateVerified = 0;
+        ResetProcessState();
         sim::world().tracing = false;
         host::Control status, progress;
         status.id = IDC_STATUS;

@@ -21,6 +21,7 @@
 #include "platform/sim/sim.h"
 #include "ui/device_page.h"
 #include "ui/entry_function.h"
+#include "tests/process_state.h"
 #include "ui/resources/resource.h"
 
 namespace uitest {
@@ -28,11 +29,7 @@ namespace uitest {
 class InterfaceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        host::Reset();
-        sim::Reset();
-        std::memset(&DeviceTable, 0, sizeof DeviceTable);
-        UpdateVerified = 0;
-        LastProgress = 0;
+        ResetProcessState();
         PageCount = 0;
         ASSERT_NE(host::FindProgramResource(5, IDD_DEVICE_PAGE), nullptr)
             << "compiled resources missing: " << host::ResourceFilePath();
