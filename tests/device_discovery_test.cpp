@@ -65,15 +65,17 @@ TEST_F(Discovery, AcceptanceAndOrder) {
         SCOPED_TRACE(row.label);
         SetUp();
         Build(row);
-        int count = CountDevices();
+        const int count = CountDevices();
         EXPECT_EQ(count, row.count);
         EXPECT_EQ(static_cast<long>(sim::world().members_asked.size()), row.members_asked);
+        EXPECT_EQ(sim::world().sets_made, sim::world().sets_destroyed);
+        EXPECT_EQ(sim::world().allocs, sim::world().frees);
+        // The entries only where the count is right: a wrong count fails this row, not the rows after it.
+        if (count != row.count) continue;
         for (int i = 0; i < count; ++i) {
             EXPECT_EQ(DeviceTable.model[i], row.models[i]);
             EXPECT_EQ(std::string(DeviceTable.path[i]), row.interfaces[i].second);
         }
-        EXPECT_EQ(sim::world().sets_made, sim::world().sets_destroyed);
-        EXPECT_EQ(sim::world().allocs, sim::world().frees);
     }
 }
 

@@ -103,6 +103,39 @@ TEST_F(RegionPasses, ProgressOfTheFourPassesOfKmzMain) {
     EXPECT_EQ(LastProgress, 100);
 }
 
+// The program and verify positions divide by the image length. On the Solvane ZQ main region
+// (85406 words) a divisor one larger would show 29, 58 and 87 one page later, which the counts of
+// messages cannot tell; so the bar is read at the moment a request of the pass completes.
+TEST_F(RegionPasses, ProgramAndVerifyPositionsOfZqMainFollowTheImageLength) {
+    struct Row {
+        const char* label;
+        bool verify;
+        std::uint32_t page;  // pages of the walk done, counted from 1
+        int position;
+    } rows[] = {
+        {"program, page 386", false, 386, 28}, {"program, page 387", false, 387, 29},
+        {"program, page 774", false, 774, 58}, {"program, page 1161", false, 1161, 87},
+        {"verify, page 386", true, 386, 28},   {"verify, page 387", true, 387, 29},
+        {"verify, page 1161", true, 1161, 87},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        ResetProcessState();
+        page = NewPage();
+        const int d = Add(0);
+        ASSERT_EQ(ImageLength(d, IMAGE_MAIN), 85406u);
+        // The program pass has taken the step of page n when its n-th write is done (the loop does
+        // not write the first page); the verify pass when its (n + 1)-th read is done.
+        sim::Device& dev = sim::device(d);
+        dev.faults.push_back({sim::FaultKind::PowerCut, dev.requests + row.page + (row.verify ? 1 : 0)});
+        int shown = -1;
+        sim::world().on_power_cut = [&](int) { shown = host::ControlOf(page, IDC_PROGRESS)->position; };
+        if (row.verify) VerifyRegion(page, Path(d), IMAGE_MAIN, d);
+        else ProgramRegion(page, Path(d), IMAGE_MAIN, d);
+        EXPECT_EQ(shown, row.position);
+    }
+}
+
 TEST_F(RegionPasses, EraseOfASixSectorRegion) {
     const int d = Add(0);
     LastProgress = 7;
@@ -139,12 +172,16 @@ TEST_F(RegionPasses, UnreachableInterfaceFailsTheCheckingPasses) {
         page = NewPage();
         const int d = Add(row.model);
         sim::device(d).unplugged = true;
+        // Each pass, run alone after another bar was moved, still resets this one to 0.
         LastProgress = 42;
         EraseRegion(page, Path(d), IMAGE_MAIN, d);
+        LastProgress = 42;
         EXPECT_EQ(BlankCheckRegion(page, Path(d), IMAGE_MAIN, d), row.blank_count);
+        LastProgress = 42;
         ProgramRegion(page, Path(d), IMAGE_MAIN, d);
+        LastProgress = 42;
         EXPECT_EQ(VerifyRegion(page, Path(d), IMAGE_MAIN, d), row.verify_count);
-        EXPECT_EQ(Positions(), (std::vector<int>{0}));  // each pass still resets the bar
+        EXPECT_EQ(Positions(), (std::vector<int>{0, 0, 0, 0}));
         for (const sim::Event& e : sim::world().trace) EXPECT_EQ(e.kind, sim::Event::OpenFailed);
         EXPECT_EQ(sim::world().trace.size(), 4u);
     }

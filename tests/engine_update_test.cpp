@@ -81,6 +81,7 @@ TEST_F(Update, FallbackDecision) {
         int page0_reads;  // reads of page 0 before the first erase
         std::uint32_t first_sector;
         const char* first_text;
+        bool ctrl_turns = false;  // from the first open of the interface on, Ctrl is the other way
     } rows[] = {
         {"ZQ, page 0 blank", 0, false, EraseFallbackPage, 1, 0, "Erasing fallback.."},
         {"Pelloro, page 0 blank", 1, false, EraseFallbackPage, 1, 0, "Erasing fallback.."},
@@ -92,12 +93,17 @@ TEST_F(Update, FallbackDecision) {
         {"KMZ, intact", 2, false, nullptr, 2, 8, "Erasing.."},
         {"Pelloro, corrupt", 1, false, SpoilFallback, 2, 0, "Erasing fallback.."},
         {"KMZ, corrupt", 2, false, SpoilFallback, 2, 0, "Erasing fallback.."},
+        // Ctrl counts as it was when the update started: pressing or releasing it once the
+        // interface is being opened changes nothing.
+        {"ZQ, intact, Ctrl pressed after the start", 0, false, nullptr, 2, 6, "Erasing..", true},
+        {"Pelloro, intact, Ctrl released after the start", 1, true, nullptr, 1, 0, "Erasing fallback..", true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
         const int d = Start(row.model, row.ctrl, [&](sim::Device& dev) {
             if (row.prepare) row.prepare(dev);
             dev.faults.push_back({sim::FaultKind::PowerCut, row.page0_reads + 1});
+            if (row.ctrl_turns) sim::world().on_open = [&](int) { host::SetCtrlHeld(!row.ctrl); };
         });
         const auto requests = sim::RequestsOf(d);
         ASSERT_GT(requests.size(), static_cast<std::size_t>(row.page0_reads));

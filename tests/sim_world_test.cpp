@@ -1,9 +1,12 @@
 // The simulator's own behaviour that the other tests stand on: NOR semantics, exclusive opens,
-// power cuts, and the world file with its error messages.
+// power cuts, the trace file, and the world file with its error messages.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "device/driver_requests.h"
 #include "platform/sim/sim.h"
@@ -31,6 +34,40 @@ TEST(SimFlash, NorWriteOnlyClearsBitsAndEraseSetsOnes) {
     EXPECT_EQ(RequestEraseSector(h, 2), 0);
     CloseHandle(h);
     EXPECT_EQ(OpenDevice(path.c_str()), INVALID_HANDLE_VALUE);
+}
+
+// The trace file a program run writes keeps only a request's number, yet names the input and output
+// lengths the program passed.
+TEST(SimTrace, FileLinesCarryTheBufferLengthsPassed) {
+    sim::Reset();
+    sim::AddDevice(2, 1, 0);
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    sim::world().trace_file = file;
+    sim::world().tracing = false;
+    HANDLE h = OpenDevice(sim::world().interfaces[0].path.c_str());
+    PageBuffer page;
+    page.number = 2049;
+    std::memset(page.data, 0x5A, 256);
+    RequestWritePage(h, &page);
+    RequestReadPage(h, 2049, &page);
+    RequestEraseSector(h, 9);
+    CloseHandle(h);
+    sim::world().trace_file = nullptr;
+
+    std::rewind(file);
+    std::vector<std::string> lines;
+    char line[512];
+    while (std::fgets(line, sizeof line, file) != nullptr) lines.emplace_back(line);
+    std::fclose(file);
+    const std::vector<std::string> want = {
+        "request device=0 code=0x226034 in=260 out=4 ok=1 number=2049\n",
+        "request device=0 code=0x226038 in=4 out=260 ok=1 number=2049\n",
+        "request device=0 code=0x226030 in=4 out=4 ok=1 number=9\n",
+    };
+    ASSERT_EQ(lines.size(), 5u);  // open, the three requests, close
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end() - 1), want);
+    EXPECT_TRUE(sim::world().trace.empty());
 }
 
 TEST(SimWorld, FileErrorsNameFileAndLine) {

@@ -65,6 +65,8 @@ const StartCase kStartCases[] = {
      "138", "340", "Fallback corrupt, please reprogram", kKmzOps},
     {"KMZ without answer", 2, 351, true, false, false, 138, 340, "USB 351, Firewire 340, DSP 138", "n.a.", "138",
      "340", "Not updated", kKmzOps},
+    {"KMZ without answer, corrupt", 2, 351, true, false, true, 138, 340, "USB 351, Firewire 340, DSP 138", "n.a.",
+     "138", "340", "Fallback corrupt, please reprogram", kKmzOps},
     {"KMZ that cannot be opened", 2, 351, false, true, false, 138, 340, "USB 351, Firewire 340, DSP 138", "n.a.", "0",
      "0", "Not updated", {"open failed", "open failed", "open failed", "open failed"}},
 };

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Runs the tool under Wine on simulated interfaces: one of each model, on older firmware. Each
-# interface's flash is kept in build/windows-x64-sim/flash/, so a second run sees the first run's update.
+# interface's flash is kept in sim-flash/ (no build step owns it), so a second run sees the first
+# run's update; removing that folder starts again from older firmware and leaves the build as it is.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 build="$root/build/windows-x64-sim"
+flash="$root/sim-flash"
 
 tools/setup.sh
 cmake --preset windows-x64-sim >/dev/null
@@ -25,8 +27,8 @@ export WINEDEBUG=-all
 # No Mono/Gecko installer prompts and no desktop menu entries in a new prefix.
 export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe=d"
 # Windows sees the Linux file system as drive Z:.
-export FLASHSIM_FLASH_DIR="Z:$build/flash"
+export FLASHSIM_FLASH_DIR="Z:$flash"
 
 [ -d "$WINEPREFIX" ] || echo "run: first start: Wine prepares $WINEPREFIX (a few seconds)"
-echo "run: the interfaces' flash is kept in $build/flash (remove it to start again from older firmware)"
+echo "run: the interfaces' flash is kept in $flash (remove it to start again from older firmware)"
 exec wine "$build/SolvaneFlashUpdate.exe"

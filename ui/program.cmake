@@ -38,8 +38,12 @@ target_link_libraries(flashtool_program PRIVATE flashtool_ui flashtool_engine fl
                       comctl32 setupapi)
 
 if(FLASHTOOL_TARGET STREQUAL "windows")
+  # The release program goes out stripped: the C runtime's own objects bring debug data along.
+  target_link_options(flashtool_program PRIVATE -s)
+
   # The release program must start on a bare Windows: a GUI program importing Windows' own DLLs only,
-  # with its device calls going to Windows itself. A failed check leaves no stamp, so it runs again.
+  # with its device calls going to Windows itself, its resources in place and no debug data. A
+  # failed check leaves no stamp, so it runs again.
   if(CMAKE_OBJDUMP)
     set(FLASHTOOL_OBJDUMP ${CMAKE_OBJDUMP})
   else()
@@ -51,7 +55,7 @@ if(FLASHTOOL_TARGET STREQUAL "windows")
             -P ${CMAKE_SOURCE_DIR}/tests/wine/check_imports.cmake
     COMMAND ${CMAKE_COMMAND} -E touch ${imports_stamp}
     DEPENDS flashtool_program ${CMAKE_SOURCE_DIR}/tests/wine/check_imports.cmake
-    COMMENT "Checking the imports of ${FLASHTOOL_PROGRAM_NAME}.exe"
+    COMMENT "Checking the imports, resources and sections of ${FLASHTOOL_PROGRAM_NAME}.exe"
     VERBATIM)
   add_custom_target(flashtool_program_imports ALL DEPENDS ${imports_stamp})
 else()

@@ -42,8 +42,8 @@ void Record(const Event& e) {
     if (g_world.trace_file != nullptr) {
         std::fprintf(g_world.trace_file, "%s device=%d", KindName(e.kind), e.device);
         if (e.kind == Event::Request) {
-            std::fprintf(g_world.trace_file, " code=0x%06X in=%u out=%u ok=%d", e.code,
-                         static_cast<unsigned>(e.input.size()), e.out_len, e.ok ? 1 : 0);
+            std::fprintf(g_world.trace_file, " code=0x%06X in=%u out=%u ok=%d", e.code, e.in_len, e.out_len,
+                         e.ok ? 1 : 0);
             if (e.input.size() >= 4) {
                 std::uint32_t n = e.input[0] | (e.input[1] << 8) | (e.input[2] << 16) |
                                   (static_cast<std::uint32_t>(e.input[3]) << 24);
@@ -359,6 +359,7 @@ BOOL WINAPI SimDeviceIoControl(HANDLE hDevice, DWORD dwIoControlCode, LPVOID lpI
     e.kind = sim::Event::Request;
     e.device = d;
     e.code = dwIoControlCode;
+    e.in_len = nInBufferSize;
     e.out_len = nOutBufferSize;
     e.overlapped = lpOverlapped != nullptr;
     e.bytes_returned_given = lpBytesReturned != nullptr;

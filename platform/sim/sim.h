@@ -63,8 +63,8 @@ struct Event {
     bool security = false, overlapped = false, bytes_returned_given = false;
     bool template_file = false;
     std::uint32_t code = 0;
-    std::vector<std::uint8_t> input;
-    std::uint32_t out_len = 0;
+    std::vector<std::uint8_t> input;     // the input bytes, or only the first 4 when not tracing in memory
+    std::uint32_t in_len = 0, out_len = 0;  // the buffer sizes the program passed
     bool ok = false;
 };
 

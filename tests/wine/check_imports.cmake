@@ -1,5 +1,6 @@
 # Checks a release program file (cmake -DOBJDUMP=... -DPROGRAM=... -P check_imports.cmake): a GUI program
-# that imports Windows' own DLLs only and reaches the interfaces through Windows' own device calls.
+# that imports Windows' own DLLs only, reaches the interfaces through Windows' own device calls, carries
+# the page template and the version block, and no debug data.
 cmake_minimum_required(VERSION 3.21)
 set(windows_dlls kernel32.dll user32.dll comctl32.dll setupapi.dll msvcrt.dll)
 
@@ -40,4 +41,26 @@ endforeach()
 file(STRINGS ${PROGRAM} sim_traces REGEX "FLASHSIM_|SimCreateFileA|SimDeviceIoControl|SimSetupDi")
 if(sim_traces)
   message(FATAL_ERROR "${PROGRAM} carries parts of the simulated interfaces: ${sim_traces}")
+endif()
+
+# The page template (type 5, id 101) and the version block (type 16, id 1), each in language 0x0409:
+# a type entry, its name table, the id entry, its language table, the language entry.
+set(line "[^\n]*\n")
+foreach(resource "5;65;page template" "10;1;version block")
+  list(GET resource 0 type)
+  list(GET resource 1 id)
+  list(GET resource 2 what)
+  if(NOT dump MATCHES "Entry: ID: 0x0+${type}, ${line}${line}[^\n]*Entry: ID: 0x0+${id}, ${line}${line}[^\n]*Entry: ID: 0x0+409,")
+    message(FATAL_ERROR "${PROGRAM} does not carry the ${what}")
+  endif()
+endforeach()
+
+# Shipped stripped: no debug sections.
+execute_process(COMMAND ${OBJDUMP} -h ${PROGRAM} OUTPUT_VARIABLE sections RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "${OBJDUMP} cannot list the sections of ${PROGRAM}")
+endif()
+string(REGEX MATCHALL "[ \t]\.debug[^ \t\n]*" debug_sections "${sections}")
+if(debug_sections)
+  message(FATAL_ERROR "${PROGRAM} carries debug sections:${debug_sections}")
 endif()

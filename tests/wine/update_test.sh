@@ -36,6 +36,10 @@ step() {
 erased_sectors() {
   awk '{ sub(/\r$/, "") } $1 == "request" && $3 == "code=0x226030" { sub("number=", "", $7); printf "%s%s", sep, $7; sep = " " }' "$1"
 }
+# Page writes (0x226034) whose input length is not the 260-byte page buffer.
+short_writes() {
+  awk '{ sub(/\r$/, "") } $1 == "request" && $3 == "code=0x226034" && $4 != "in=260"' "$1" | wc -l
+}
 # Requests that change flash: erases and page writes (0x226034).
 flash_changes() {
   grep -c -E 'code=0x2260(30|34)' "$1" || true
@@ -44,6 +48,9 @@ flash_changes() {
 step update "update$suffix"
 sectors=$(erased_sectors "$work/trace-update.txt")
 [ "$sectors" = "$expected_sectors" ] || wine_env_fail "erased sectors: $sectors; expected $expected_sectors"
+grep -q 'code=0x226034' "$work/trace-update.txt" || wine_env_fail "the update trace holds no page write"
+short=$(short_writes "$work/trace-update.txt")
+[ "$short" -eq 0 ] || wine_env_fail "$short page writes in the trace do not show in=260"
 
 step flash "check-flash$suffix"
 
