@@ -98,9 +98,11 @@ void ProgramRegion(HWND page, const char* path, ImageKind kind, std::uint32_t de
         SetProgress(page, static_cast<std::int32_t>(i * 100u / last));
         if (i > last) break;
     }
+    // Every image is longer than a page, so the first page is image words 0 to 63 and overwrites the
+    // whole of the last page's data.
     buffer.number = start / WORDS_PER_PAGE;
-    for (std::uint32_t j = 0; j < WORDS_PER_PAGE; ++j)
-        for (std::uint32_t k = 0; k < 4; ++k) buffer.data[4 * j + k] = ImageByte(device_index, kind, k, j);
+    std::uint32_t first_page_words = 0;
+    PlaceImageWords(buffer.data, device_index, kind, last, &first_page_words);
     RequestWritePage(handle, &buffer);
     CloseHandle(handle);
 }
